@@ -279,6 +279,8 @@ TEST(SourceUrl, KindsHostsPortsAndRefusals) {
         {"tcp://bridge.lab:23", "tcp://bridge.lab:23", ""},
         {"mqtt://broker/lab/+/temp", "mqtt://broker:1883/lab/+/temp", ""},
         {"mqtt://broker:8883/#", "mqtt://broker:8883/#", ""},
+        {"mqtts://rig@broker/lab/#", "mqtts://rig@broker:8883/lab/#", ""},
+        {"mqtt://rig:secret@broker/t", "", "does not go into"},
         {"tcp://:23", "", "needs the host"},
         {"udp://host:0", "", "1 to 65535"},
         {"udp://host:70000", "", "1 to 65535"},
